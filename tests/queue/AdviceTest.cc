@@ -101,6 +101,19 @@ TEST_P(Advice, NamesTheVeryPrinter) {
   }
 }
 
+TEST_P(Advice, HasNoPasswordInIt) {
+  Refreshed refreshed;
+  refreshed.queue.name = "office";
+  refreshed.queue.deviceUri = "socket://jane:w0rd@printer/";
+  refreshed.queue.stateReasons = {std::string(kDoesNotAnswer)};
+  EXPECT_THAT(typed(quotedIn(checkReport(refreshed).advice)),
+              ElementsAre("moxsupply", "levels", "socket://printer/"));
+  refreshed.queue.stateReasons = {};
+  refreshed.wasHeld = true;
+  EXPECT_THAT(typed(checkReport(refreshed).advice),
+              ElementsAre("lpadmin", "-p", "office", "-v", "socket://printer/?waiteof=false"));
+}
+
 TEST_P(Advice, NamesTheVeryFile) {
   for (const std::string& name : kHostileNames) {
     const TemporaryFolder parent;
