@@ -22,6 +22,7 @@
 #include "tests/support/SilentPort.h"
 #include "tests/support/SimulatedPrinter.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TextFile.h"
 
 namespace moxsupply::testing {
 namespace {
@@ -272,6 +273,82 @@ TEST(LevelsWhileTheyWait, ShowThatSomethingGoesOnOnATerminal) {
   // The line is gone before the last word.
   EXPECT_NE(shown.output.find("\r\x1B[Kmoxsupply levels: no answer"), std::string::npos)
       << shown.output;
+}
+
+// Neither what is shown, nor what everybody sees of processes.
+class UriWithAPassword : public ::testing::Test {
+ protected:
+  // One of this port's own: other tests may run beside this one.
+  static std::string passwordFor(const ReservedPort& port) {
+    return fmt::format("p%40ss%2Fw0rd{}", port.number());
+  }
+  static std::string withPassword(const ReservedPort& port) {
+    return fmt::format("socket://jane:{}@127.0.0.1:{}", passwordFor(port), port.number());
+  }
+  static void expectNotShown(const Shown& shown, const char* named) {
+    const std::string all = shown.output + shown.errors;
+    EXPECT_NE(all.find(named), std::string::npos) << all;
+    EXPECT_EQ(all.find("w0rd"), std::string::npos) << all;
+    EXPECT_EQ(all.find("jane"), std::string::npos) << all;
+  }
+};
+
+TEST_F(UriWithAPassword, IsShownWithoutItByLevels) {
+  const SilentPort silent;
+  const std::string uri = withPassword(silent);
+  const auto shownUri = silent.uri();
+  expectNotShown(show({uri, "--type", "laser", "--timeout", "0"}), shownUri.c_str());
+  expectNotShown(show({uri, "--timeout", "100", "--deadline", "1"}), shownUri.c_str());
+  expectNotShown(show({uri, "--format", "openmetrics", "--type", "laser", "--timeout", "0"}),
+                 shownUri.c_str());
+  expectNotShown(show({"socket://jane:w0rd@host:port"}), "\"socket://host:port\" is no device URI");
+  expectNotShown(show({"socket://jane:w0/w0rd@host/"}), "\"socket://host/\" is no device URI");
+  expectNotShown(show({"socket://jane:w0rd@"}), "\"socket://\"");
+}
+
+TEST_F(UriWithAPassword, IsShownWithoutItByCheck) {
+  const SilentPort silent;
+  FilterProcess process(
+      BackChannel::kClosed,
+      {MOXSUPPLY_PROGRAM, "check", withPassword(silent), "--type", "laser", "--timeout", "0"},
+      {"LC_ALL=C.UTF-8"});
+  expectNotShown(finish(process), silent.uri().c_str());
+}
+
+TEST_F(UriWithAPassword, IsShownWithoutItOnATerminal) {
+  const SilentPort silent;
+  FilterProcess process(BackChannel::kClosed,
+                        {"script", "--quiet", "--return", "--command",
+                         fmt::format("{} levels {} --timeout 100 --deadline 2", MOXSUPPLY_PROGRAM,
+                                     withPassword(silent)),
+                         "/dev/null"},
+                        {"LC_ALL=C.UTF-8", "TERM=xterm"});
+  expectNotShown(finish(process), ("Asking " + silent.uri()).c_str());
+}
+
+// The process `moxsupply levels` gets it in its environment, and so does its backend.
+TEST_F(UriWithAPassword, IsInNoCommandLine) {
+  const SilentPort silent;
+  const std::string variable = "DEVICE_URI=" + withPassword(silent);
+  FilterProcess process = levels({"--backend", "--timeout", "100"}, {variable});
+  const FileDescriptor connection = silent.accept();
+  EXPECT_TRUE(areGoneWithin(0ms, passwordFor(silent))) << "it stands in a command line";
+  const auto backend = processWithWord(silent.uri());
+  ASSERT_TRUE(backend) << "no command line says which printer is asked";
+  EXPECT_NE(contentOf("/proc/" + std::to_string(*backend) + "/environ").find(variable + '\0'),
+            std::string::npos);
+  ::kill(process.pid(), SIGTERM);
+  EXPECT_EQ(finish(process).signal, SIGTERM);
+}
+
+TEST(Levels, TakeTheirPrinterFromTheEnvironmentWhereNoneIsGiven) {
+  const SimulatedPrinter printer("laser-mono-toner");
+  const ReservedPort nobody;
+  EXPECT_EQ(show({"--type", "laser"}, {"DEVICE_URI=" + printer.uri()}).exitStatus, 0);
+  EXPECT_EQ(show({printer.uri(), "--type", "laser"}, {"DEVICE_URI=" + nobody.uri()}).exitStatus, 0);
+  const Shown none = show({}, {"DEVICE_URI="});
+  EXPECT_EQ(none.exitStatus, 2);
+  EXPECT_NE(none.errors.find("PRINTER is required"), std::string::npos) << none.errors;
 }
 
 struct WrongLevels {

@@ -152,6 +152,16 @@ TEST(ThePage, FindsNamesPlacesAndTargets) {
   EXPECT_THAT(pageOf(printers, view), HasSubstr("value=\"&lt;nobody&gt;\""));
 }
 
+TEST(ThePage, ShowsNoPasswords) {
+  std::deque<Printer> printers = {printerWith("Office", {})};
+  printers[0].listed.target = "ipp://jane:w0rd@office/";
+  EXPECT_THAT(pageOf(printers), HasSubstr("ipp://office/"));
+  EXPECT_THAT(pageOf(printers), Not(HasSubstr("w0rd")));
+  PageView view;
+  view.find = "w0";  // nor can it be guessed piece by piece
+  EXPECT_THAT(pageOf(printers, view), Not(HasSubstr("<h3>Office</h3>")));
+}
+
 TEST(ThePage, SaysThatTheListCannotBeRead) {
   EXPECT_THAT(pageOf({}, {}, "list.json:1:2: <oh>"), HasSubstr("list.json:1:2: &lt;oh&gt;"));
   EXPECT_THAT(pageOf({}), HasSubstr("The list holds no printers."));
