@@ -152,6 +152,18 @@ void addLists(const Seeds& seeds, const Path& packaging) {
   seeds.add("PrinterList", "options", bytesOf(R"([{"targets": ["--record=x:/y"]}])"));
 }
 
+void addReadings(const Seeds& seeds) {
+  seeds.add("Reading", "laser", bytesOf(R"({"time": "2026-11-21T08:00:00.25Z",
+    "printer": "socket://jane:secret@192.0.2.7:9100/", "labels": {"place": "2nd floor"},
+    "supplies": [{"number": 1, "name": "Black Toner Cartridge", "type": "toner", "color": "Black",
+      "level": 62, "status": "ok", "part": "24B6015", "serial": "CAB0815",
+      "pages": {"printed": 7312, "capacity": 20000}}]})"));
+  seeds.add("Reading", "inkjet", bytesOf(R"({"time": "2026-11-21T08:00:00+00:00",
+    "printer": "usb://Example/Printer?serial=1", "x": [1.10, 1e400, -0, "\u202e"],
+    "supplies": [{"number": 2, "name": "", "type": "ink", "color": "", "level": null,
+      "why": "missing", "status": "missing"}]})"));
+}
+
 void addTranscripts(const Seeds& seeds, const Path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".transcript") continue;
@@ -202,6 +214,7 @@ int main(int argc, char** argv) try {
   addModels(seeds, sources / "simulator" / "models");
   addRequests(seeds);
   addLists(seeds, sources / "packaging");
+  addReadings(seeds);
   addTranscripts(seeds, sources / "tests" / "data");
   addFindings(seeds, sources / "fuzz" / "findings");
 } catch (const std::exception& error) {
