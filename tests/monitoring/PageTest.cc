@@ -50,7 +50,7 @@ std::string pageOf(const std::deque<Printer>& printers, const PageView& view = {
   std::vector<const Printer*> pointers;
   pointers.reserve(printers.size());
   for (const Printer& printer : printers) pointers.push_back(&printer);
-  return page(pointers, view, listProblem, kNow);
+  return page(pointers, view, listProblem, "t0ken", kNow);
 }
 
 // Whether these stand there in this order.
@@ -108,6 +108,36 @@ TEST(ThePage, SaysWhyAPrinterDoesNotAnswer) {
   fallen.failures = 3;
   fallen.isPending = true;
   EXPECT_TRUE(inOrder(pageOf({fallen}), {"cannot be found", "62 %", "Read 12 s ago. Being asked"}));
+}
+
+TEST(ThePage, HasAButtonForEachPrinterThatIsNotBeingAsked) {
+  Printer pending = printerWith("Pending", {});
+  pending.isPending = true;
+  Printer printer = printerWith("Office", {});
+  printer.listed.target = "socket://jane:w0rd@office";
+  PageView view;
+  view.isByPlace = true;
+  view.isRefreshing = false;
+  view.find = "o\"f";
+  const std::string form =
+      "<form id=ask method=post action=ask><input type=hidden name=\"token\" value=\"t0ken\">"
+      "<input type=hidden name=order value=place><input type=hidden name=refresh value=off>"
+      "<input type=hidden name=find value=\"o&#34;f\"><input type=hidden name=page value=1></form>";
+  EXPECT_THAT(pageOf({printer}, view), HasSubstr(form));
+  EXPECT_TRUE(
+      inOrder(pageOf({printer}), {"Read 12 s ago. <button form=ask name=target "
+                                  "value=\"socket://office\" aria-label=\"Ask now: Office\">",
+                                  "Ask now</button>"}));
+  EXPECT_THAT(pageOf({pending}), HasSubstr("Read 12 s ago. Being asked now.</p>"));
+  EXPECT_THAT(pageOf({pending}), Not(HasSubstr("<button form=ask")));
+}
+
+TEST(AView, HasAnAddress) {
+  EXPECT_EQ(addressOf({}), "?order=worst");
+  EXPECT_EQ(
+      addressOf({.isByPlace = true, .isRefreshing = false, .number = 3, .find = "a&b\r\n\xff"}),
+      "?order=place&find=a%26b%20%EF%BF%BD&page=3&refresh=off");
+  EXPECT_LT(addressOf({.find = std::string(9000, '"')}).size(), 300U);
 }
 
 TEST(ThePage, ShowsTheWorstFirst) {
@@ -172,7 +202,7 @@ TEST(ThePage, LoadsItselfAgainUnlessToldNotTo) {
   still.isRefreshing = false;
   EXPECT_THAT(pageOf({}), HasSubstr("http-equiv=refresh content=30"));
   EXPECT_THAT(pageOf({}, still), Not(HasSubstr("http-equiv")));
-  Printer first;
+  Printer first = printerWith("Office", {});
   first.isPending = true;
   EXPECT_THAT(pageOf({first}), HasSubstr("http-equiv=refresh content=3>"));
 }
