@@ -14,11 +14,12 @@ using ::testing::Not;
 
 const ListedPrinter kListedOffice = {"socket://jane:w0rd@office", "", {}, "Office", "2nd floor"};
 
-std::string pageOfOrders(const Orders& orders, const PageMemory& memory = {kToday, true}) {
+std::string pageOfOrders(const Orders& orders, const PageMemory& memory = {kToday, true},
+                         std::size_t unknown = 0) {
   const FindListed find = [](std::string_view printer) {
     return printer == "socket://office" ? &kListedOffice : nullptr;
   };
-  return ordersPage(orders, days(14), find, memory);
+  return ordersPage(orders, days(14), unknown, find, memory);
 }
 
 Order orderOf(const std::string& part, const std::string& name, std::vector<Order::Needed> needed) {
@@ -49,6 +50,8 @@ TEST(TheOrdersPage, SaysWhenNothingIsNeeded) {
   Orders orders;
   orders.silent = 2;
   EXPECT_THAT(pageOfOrders(orders), HasSubstr("2 printers were not read for 90 days"));
+  EXPECT_THAT(pageOfOrders({}, {kToday, true}, 1),
+              HasSubstr("Of 1 printer nothing is remembered yet, and it is not counted."));
 }
 
 TEST(TheOrdersPage, SaysThatNothingIsRemembered) {
