@@ -4,6 +4,8 @@
 #include <deque>
 
 #include "monitoring/Page.h"
+#include "monitoring/ShownPrinter.h"
+#include "tests/monitoring/MadeMemory.h"
 #include "tests/support/MadeSupply.h"
 
 namespace moxsupply::testing {
@@ -46,11 +48,11 @@ Printer silentPrinter(const std::string& name) {
 }
 
 std::string pageOf(const std::deque<Printer>& printers, const PageView& view = {},
-                   std::string_view listProblem = {}) {
+                   std::string_view listProblem = {}, const PageMemory& memory = {}) {
   std::vector<const Printer*> pointers;
   pointers.reserve(printers.size());
   for (const Printer& printer : printers) pointers.push_back(&printer);
-  return page(pointers, view, listProblem, "t0ken", kNow);
+  return page(pointers, view, listProblem, "t0ken", memory, kNow);
 }
 
 // Whether these stand there in this order.
@@ -61,6 +63,15 @@ bool inOrder(const std::string& html, const std::vector<std::string>& words) {
     if (place == std::string::npos) return false;
   }
   return true;
+}
+
+std::size_t occurrences(const std::string& html, std::string_view word) {
+  std::size_t count = 0;
+  for (auto place = html.find(word); place != std::string::npos;
+       place = html.find(word, place + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 TEST(ThePage, ShowsEachPrinterAndItsSupplies) {
@@ -207,6 +218,56 @@ TEST(ThePage, LoadsItselfAgainUnlessToldNotTo) {
   EXPECT_THAT(pageOf({first}), HasSubstr("http-equiv=refresh content=3>"));
 }
 
+TEST(ThePage, ShowsTheLifeOfEachCartridge) {
+  Printer printer = printerWith("Office", {toner("Cyan Toner", 62), toner("Other Toner", 50)});
+  Supply& supply = printer.reading->supplies.list.front();
+  supply.part = "24B6015";
+  supply.pages.printed = 7312;
+  RememberedPrinter remembered;
+  remembered.prospects.supplies = {
+      madeProspect(1, DaysLeft{12, 9, 20}),
+      madeProspect(2, std::nullopt, "this cartridge's level was never known")};
+  remembered.curves.emplace(1, dailyCurve({100, 80, 62}));
+  const std::string html = pageOf({printer}, {}, {}, memoryOf(remembered));
+  EXPECT_TRUE(inOrder(
+      html, {"Cyan Toner", "62 %", "<svg class=\"curve cyan\" role=img", "M0 0l60 6 60 5",
+             "<p>About 12 days left (9 to 20)</p>", "Part 24B6015 · 7312 pages printed",
+             "Other Toner", "<p>No forecast: this cartridge&#39;s level was never known</p>"}));
+  EXPECT_THAT(html, Not(HasSubstr("--no-store")));
+}
+
+TEST(ThePage, LeadsToThePageOfEachPrinterAndToTheOrders) {
+  Printer printer = printerWith("Office", {});
+  printer.listed.target = "ipp://jane:w0rd@office/a&b";
+  EXPECT_THAT(pageOf({printer}), HasSubstr("<a href=\"printer?target=ipp%3A%2F%2Foffice%2Fa%26b\" "
+                                           "aria-label=\"Details: Office\">Details</a>"));
+  EXPECT_THAT(pageOf({}), HasSubstr("<a href=orders>To buy</a>"));
+}
+
+TEST(ThePage, SaysThatNothingIsRemembered) {
+  EXPECT_THAT(pageOf({}), HasSubstr("started with --no-store"));
+  EXPECT_THAT(pageOf({}, {}, {}, {kToday, true, "damaged"}),
+              HasSubstr("not remembered at present:</b> damaged"));
+}
+
+std::string timeLeftOf(double likely, double earliest, double latest) {
+  return timeLeft(madeProspect(1, DaysLeft{likely, earliest, latest}), kToday);
+}
+
+TEST(TheTimeLeft, IsToldInDays) {
+  EXPECT_EQ(timeLeftOf(12, 9, 20), "about 12 days left (9 to 20)");
+  EXPECT_EQ(timeLeftOf(1.2, -3, 1.4), "about 1 day left (0 to 1)");
+  EXPECT_EQ(timeLeftOf(0.3, 0.1, 0.4), "about 1 day left (0 to 1)");
+  EXPECT_EQ(timeLeftOf(-1, -2, 3), "may be empty any day (0 to 3 days left)");
+  EXPECT_EQ(timeLeftOf(-9, -9, -9), "may be empty any day (0 to 0 days left)");
+}
+
+TEST(TheTimeLeft, IsNotToldOfAnEmptyCartridge) {
+  Prospect empty = madeProspect(1, DaysLeft{0, 0, 0});
+  empty.attention = Attention::kEmpty;
+  EXPECT_EQ(timeLeft(empty, kToday), "");
+}
+
 // Turns the direction of writing; in two pieces, lest it does so here.
 const std::string kTurn = std::string("\xE2\x80") + '\xAE';
 
@@ -216,10 +277,14 @@ TEST(ThePage, EscapesAllTextFromElsewhere) {
   printer.listed = {hostile, hostile, {}, hostile + "name", hostile};
   printer.last->result = {Outcome::kUnreachable, std::nullopt, hostile, hostile};
   printer.failures = 1;
+  printer.reading->supplies.list.front().part = hostile;
+  RememberedPrinter remembered;
+  remembered.prospects.supplies = {madeProspect(1, std::nullopt, hostile)};
+  remembered.prospects.supplies[0].part = hostile;
   for (const bool isByPlace : {false, true}) {
     PageView view;
     view.isByPlace = isByPlace;
-    const std::string html = pageOf({printer}, view, hostile);
+    const std::string html = pageOf({printer}, view, hostile, memoryOf(remembered));
     EXPECT_THAT(html, Not(HasSubstr("<script")));
     EXPECT_THAT(html, Not(HasSubstr("\"&\"")));
     EXPECT_EQ(html.find_first_of("\x1B\xff"), std::string::npos);
@@ -260,18 +325,30 @@ TEST(ThePage, IsOneOfSeveralWhenThereAreManyPrinters) {
 
 TEST(ThePage, HasABoundOnItsSize) {
   const std::string longest(120, '"');
+  Supply supply = toner(std::string(255, '"'), 5, "Invalid");
+  supply.part = std::string(255, '"');
+  supply.pages.printed = 4'294'967'295;
+  RememberedPrinter remembered;
+  std::vector<std::optional<int>> levels;
+  for (std::size_t i = 0; i < Curve::kMostPoints; ++i) levels.emplace_back(i % 2 == 0 ? 100 : 0);
+  for (std::uint32_t number = 1; number <= 255; ++number) {
+    remembered.prospects.supplies.push_back(
+        madeProspect(number, std::nullopt, "it is the wrong cartridge for this printer or place"));
+    remembered.curves.emplace(number, dailyCurve(levels));
+  }
   std::deque<Printer> printers;
   for (int i = 0; i < 1000; ++i) {
-    Printer printer =
-        printerWith("p", std::vector<Supply>(255, toner(std::string(255, '"'), 5, "Invalid")));
+    Printer printer = printerWith("p", std::vector<Supply>(255, supply));
     printer.listed = {std::string(512, '"'), "", {}, longest, longest};
     printer.last->result = {Outcome::kUnreachable, std::nullopt, std::string(300, '"'),
                             std::string(300, '"')};
     printer.failures = 1;
     printers.push_back(std::move(printer));
   }
-  EXPECT_LT(pageOf(printers).size(), 2'000'000U);
-  EXPECT_THAT(pageOf(printers), HasSubstr("And 235 more supplies."));
+  const std::string html = pageOf(printers, {}, {}, memoryOf(remembered));
+  EXPECT_LT(html.size(), 3'000'000U);
+  EXPECT_THAT(html, HasSubstr("And 243 more supplies."));
+  EXPECT_EQ(occurrences(html, "<svg"), kPrintersOfAPage * kMostSuppliesOfACard);
 }
 
 TEST(ASpan, IsToldInItsLargestUnit) {
