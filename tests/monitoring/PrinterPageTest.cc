@@ -31,7 +31,7 @@ RememberedPrinter officeMemory() {
   RememberedPrinter remembered;
   remembered.prospects.supplies = {
       madeProspect(1, DaysLeft{12, 9, 20}, "about 2 % a day lately, by 35 days of this cartridge")};
-  remembered.curves.emplace(1, dailyCurve({100, 80, 62}));
+  remembered.cartridges = {{dailyCurve({100, 80, 62})}};
   remembered.events = {
       {inDays(-1), 1, Event::kReplaced, "serial number CAB0815 instead of CAB0001"},
       {inDays(-3), 1, Event::kLow, "the level is 9, and 10 is low"},
@@ -113,8 +113,7 @@ TEST(APrintersPage, EscapesAllTextFromElsewhereAndShowsNoPassword) {
   printer.listed = {"ipp://jane:w0rd@office/" + hostile, "", {}, hostile, hostile};
   Supply& supply = printer.reading->supplies.list.front();
   supply.name = supply.part = supply.serial = hostile;
-  printer.last =
-      Prober::Attempt{{Outcome::kUnreachable, std::nullopt, hostile, hostile}, {}, kPageTime};
+  printer.last = Prober::Attempt{Outcome::kUnreachable, hostile, hostile, {}, kPageTime};
   printer.failures = 1;
   RememberedPrinter remembered = officeMemory();
   remembered.prospects.supplies[0].name = hostile;
